@@ -1,0 +1,107 @@
+#include "host_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+const char ERROR_HEADER[] = " [PARI error message]:\n  ";
+const char CLOSED_AFTER_FAILURE[] = "error processing: PARI 2.3.0 closed!";
+
+std::string Outcome::error() const
+{
+  for (auto it = transcript.rbegin(); it != transcript.rend(); ++it)
+    if (it->rfind("error: ", 0) == 0) return it->substr(7);
+  return "";
+}
+
+std::vector<std::string> printed(std::initializer_list<const char *> lines)
+{
+  std::vector<std::string> transcript;
+  for (const char *line : lines) transcript.push_back(std::string("print: ") + line);
+  return transcript;
+}
+
+std::string raise_mode_name(const ::testing::TestParamInfo<bool> &info)
+{
+  return info.param ? "RaiseReturns" : "RaiseJumps";
+}
+
+void HostedLibrary::SetUp()
+{
+  host_reset();
+  host_set_raise_returns(raise_returns());
+  ASSERT_EQ(0, host_load(KORVATH_LIBRARY)) << (host_fault_count() ? host_fault(0) : "");
+}
+
+void HostedLibrary::TearDown()
+{
+  for (size_t i = 0; i < host_fault_count(); i++) ADD_FAILURE() << "host fault: " << host_fault(i);
+  EXPECT_EQ(1, host_unload()) << "korvath.so stayed in the process after dlclose";
+  host_reset();
+}
+
+Outcome HostedLibrary::call(const char *entry, std::vector<MapleObject> members)
+{
+  size_t first = host_transcript_count();
+  size_t errors = host_error_count();
+  Outcome outcome;
+  outcome.result = host_call(entry, host_sequence((int)members.size(), members.data()));
+  outcome.raised = host_error_count() > errors;
+  for (size_t i = first; i < host_transcript_count(); i++)
+    outcome.transcript.push_back(host_transcript(i));
+  if (host_kind(outcome.result) == HOST_STRING) {
+    size_t length = 0;
+    const char *chars = host_string_chars(outcome.result, &length);
+    outcome.value.assign(chars, length);
+  } else if (host_kind(outcome.result) == HOST_INTEGER) {
+    outcome.value = host_integer_decimal(outcome.result);
+  }
+  return outcome;
+}
+
+Outcome HostedLibrary::eval(const std::string &gp_text)
+{
+  return call("eval_Pari", {host_string(gp_text.data(), gp_text.size())});
+}
+
+std::string HostedLibrary::eval_value(const std::string &gp_text)
+{
+  Outcome outcome = eval(gp_text);
+  return outcome.raised ? "error: " + outcome.error() : outcome.value;
+}
+
+Outcome HostedLibrary::set_bound(int64_t bound)
+{
+  return call("buffersize_Pari", {host_integer(bound)});
+}
+
+bool HostedLibrary::instance_was_open()
+{
+  Outcome stopped = call("stop_Pari");
+  return stopped.transcript == printed({"PARI 2.3.0 closed."});
+}
+
+StdoutCapture::StdoutCapture()
+{
+  fflush(stdout);
+  saved_fd_ = dup(1);
+  file_ = tmpfile();
+  dup2(fileno(file_), 1);
+}
+
+StdoutCapture::~StdoutCapture()
+{
+  fflush(stdout);
+  dup2(saved_fd_, 1);
+  close(saved_fd_);
+  fclose(file_);
+}
+
+std::string StdoutCapture::text()
+{
+  fflush(stdout);
+  std::string captured;
+  rewind(file_);
+  for (int c; (c = fgetc(file_)) != EOF;) captured.push_back((char)c);
+  return captured;
+}
