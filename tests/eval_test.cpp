@@ -1,5 +1,11 @@
 // eval_Pari: GP text in, PARI's rendering or a Maple error out, and the
 // instance opened and closed around it.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +17,7 @@ const char EXPECT_STRING[] = "expecting 1 argument: a string";
 const char INPUT_TOO_LONG[] = "korvath.dll: not enough space in PARI DLL for input string";
 const char OUTPUT_TOO_LONG[] = "korvath.dll: not enough space in PARI DLL for output string";
 const char EMPTY_OUTCOME[] = "korvath.dll: some shit happend";
+const char NO_MEMORY_FOR_INPUT[] = "korvath.dll: not enough memory for the input string";
 
 std::string pari_error(const char *generic) { return std::string(ERROR_HEADER) + generic; }
 
@@ -226,5 +233,44 @@ TEST_F(LargestBound, EvaluatesAsAtTheDefault)
   EXPECT_EQ(eval_value("1+1"), "2");
   EXPECT_EQ(eval_value("#Str(2^20000)"), "6021");
 }
+
+class AllocationFailure : public HostedLibrary {
+ protected:
+  static size_t address_space_in_use()
+  {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmSize:", 0) == 0) return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+    return 0;
+  }
+
+  // Runs in a child process whose address space leaves no room for a
+  // copy of a 512 MiB text.
+  void fail_to_copy_a_large_text()
+  {
+    const size_t length = 512u << 20;
+    set_bound(2147483647);
+    bool ok = eval_value("kept = 8") == "8";
+    char *blanks = static_cast<char *>(malloc(length));
+    memset(blanks, ' ', length);
+    MapleObject text = host_string(blanks, length);
+    free(blanks);
+    struct rlimit limit = {address_space_in_use() + (256u << 20), RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &limit);
+    Outcome refused = call("eval_Pari", {text});
+    ok = ok && refused.transcript == std::vector<std::string>{std::string("error: ") +
+                                                              NO_MEMORY_FOR_INPUT};
+    ok = ok && eval_value("kept") == "8";
+    _exit(ok ? 0 : 1);
+  }
+};
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(AllocationFailure, RaisesAClearErrorAndKeepsTheInstance)
+{
+  if (getenv("KORVATH_UNDER_VALGRIND")) GTEST_SKIP() << "valgrind manages the address space";
+  EXPECT_EXIT(fail_to_copy_a_large_text(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace

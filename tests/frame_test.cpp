@@ -59,6 +59,20 @@ TEST(Exports, NeedsTheHostByNameAndNoRunPath)
   EXPECT_EQ(dynamic.find("RUNPATH"), std::string::npos) << dynamic;
 }
 
+// Any library with the twelve functions under the name libmaplec.so can
+// host korvath: it calls nothing else of the stand-in.
+TEST(Exports, ImportsOnlyTheTwelveHostFunctions)
+{
+  std::string names = command_output(std::string("nm -D --undefined-only --format=posix ") +
+                                     KORVATH_LIBRARY +
+                                     " | cut -d' ' -f1 | grep -E '^(host_|Maple|IsMaple|EvalMaple|ToMaple)'");
+  EXPECT_EQ(words_of(names),
+            (std::set<std::string>{"MaplePrintf", "MapleRaiseError", "MapleNumArgs", "IsMapleString",
+                                   "IsMapleInteger32", "EvalMapleStatement", "EvalMapleProc",
+                                   "MapleToInteger32", "MapleToString", "ToMapleString",
+                                   "ToMapleInteger", "ToMapleInteger64"}));
+}
+
 class Frame : public HostedLibrary {};
 
 TEST_F(Frame, StartsClosedWithTheDefaultBound)

@@ -12,7 +12,7 @@
    this copy of the library chooses it. */
 static int output_format_chosen = 0;
 
-static void set_working_precision(void)
+static void choose_precision_and_format(void)
 {
   pariout_t *format = GP_DATA->fmt;
   long digits_shown = format->sigd;
@@ -29,7 +29,7 @@ static void set_working_precision(void)
 void open_step(void)
 {
   pari_init(PARI_STACK_BYTES, PARI_PRIME_LIMIT);
-  set_working_precision();
+  choose_precision_and_format();
   pari_started = 1;
 }
 
@@ -44,7 +44,7 @@ extern "C" MapleObject KORVATH_STDCALL start_Pari(MapleKernel kernel, MapleObjec
   (void)arguments;
   if (pari_started != 1) {
     pari_init(PARI_STACK_BYTES, PARI_PRIME_LIMIT);
-    set_working_precision();
+    choose_precision_and_format();
     MaplePrintf(kernel, TEXT_STARTED);
     pari_started = 1;
   }
