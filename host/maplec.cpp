@@ -6,6 +6,10 @@
  * length with the length kept beside them, integers of any size, a float,
  * one other kind of value, argument sequences, and the procedure that
  * "length:" evaluates to.  Every value lives until host_reset().
+ *
+ * Making a value costs about what it costs in Maple, which takes it from
+ * its own collected heap: values freed by a reset are used again, and an
+ * integer's decimal form is made only when it is asked for.
  */
 #include <csetjmp>
 #include <cerrno>
@@ -33,12 +37,14 @@ struct maple_kernel {
 namespace {
 
 const uint32_t VALUE_MAGIC = 0x4d41504c;
+const uint32_t SPARE_MAGIC = 0x73706172; /* freed by a reset, kept for reuse */
 
 struct HostValue {
   uint32_t magic = VALUE_MAGIC;
   host_value_kind kind = HOST_NOT_A_VALUE;
   std::string text;    /* a string's characters, or an integer's decimal form */
   bool small = false;  /* integer that fits in 64 bits */
+  bool decimal_pending = false; /* a small integer's text, made when asked for */
   int64_t integer = 0; /* its value when small */
   double number = 0;
   std::vector<MapleObject> items; /* a sequence: element 0 leads back here */
@@ -46,23 +52,47 @@ struct HostValue {
 
 struct Host {
   maple_kernel kernel;
-  std::vector<HostValue *> values;
+  std::vector<HostValue *> values; /* made since the last reset */
+  std::vector<HostValue *> spare;  /* freed, for the next values */
   HostValue *length_procedure = nullptr;
   std::vector<std::string> prints, errors, faults;
   std::vector<std::string> transcript; /* prints and errors, in order */
   bool raise_returns = true;
   std::jmp_buf *call_landing = nullptr;
   void *library = nullptr;
+
+  /* A leak check at process exit is to find none of the host's values. */
+  ~Host()
+  {
+    for (HostValue *value : values) delete value;
+    for (HostValue *value : spare) delete value;
+  }
 };
 
 Host host;
 
 HostValue *new_value(host_value_kind kind)
 {
-  HostValue *value = new HostValue;
+  HostValue *value;
+  if (host.spare.empty()) {
+    value = new HostValue;
+  } else {
+    value = host.spare.back();
+    host.spare.pop_back();
+    value->magic = VALUE_MAGIC;
+  }
   value->kind = kind;
   host.values.push_back(value);
   return value;
+}
+
+/* A spare value holds no storage of its own, and a use of it after the
+   reset is caught as a value the host never made. */
+void free_value(HostValue *value)
+{
+  *value = HostValue();
+  value->magic = SPARE_MAGIC;
+  host.spare.push_back(value);
 }
 
 void fault(const std::string &what)
@@ -106,10 +136,12 @@ bool parse_small_integer(const std::string &decimal, int64_t *value)
 }
 
 /* The host's own failures go the way of every Maple error. */
-void host_raise(const std::string &text)
+/* The jump skips the frames of the raise: none of them may hold an
+   object with storage of its own, or it would be lost. */
+void host_raise(const char *text)
 {
   host.errors.push_back(text);
-  host.transcript.push_back("error: " + text);
+  host.transcript.push_back(std::string("error: ") + text);
   if (!host.raise_returns && host.call_landing) std::longjmp(*host.call_landing, 1);
 }
 
@@ -241,7 +273,7 @@ MAPLEC_API MapleKernel host_kernel(void) { return &host.kernel; }
 
 MAPLEC_API void host_reset(void)
 {
-  for (HostValue *value : host.values) delete value;
+  for (HostValue *value : host.values) free_value(value);
   host.values.clear();
   host.length_procedure = nullptr;
   host.prints.clear();
@@ -266,7 +298,7 @@ MAPLEC_API MapleObject host_integer(int64_t integer)
   HostValue *value = new_value(HOST_INTEGER);
   value->small = true;
   value->integer = integer;
-  value->text = std::to_string(integer);
+  value->decimal_pending = true;
   return value;
 }
 
@@ -312,7 +344,12 @@ MAPLEC_API const char *host_string_chars(MapleObject object, size_t *length)
 MAPLEC_API const char *host_integer_decimal(MapleObject object)
 {
   if (host_kind(object) != HOST_INTEGER) return nullptr;
-  return static_cast<HostValue *>(object)->text.c_str();
+  HostValue *value = static_cast<HostValue *>(object);
+  if (value->decimal_pending) {
+    value->text = std::to_string(value->integer);
+    value->decimal_pending = false;
+  }
+  return value->text.c_str();
 }
 
 #if defined(_WIN32)
@@ -320,6 +357,7 @@ MAPLEC_API const char *host_integer_decimal(MapleObject object)
 MAPLEC_API int host_load(const char *path)
 {
   host.library = (void *)LoadLibraryA(path);
+  if (!host.library) fault("host_load: LoadLibrary error " + std::to_string(GetLastError()));
   return host.library ? 0 : -1;
 }
 
@@ -335,7 +373,9 @@ MAPLEC_API int host_unload(void)
 
 MAPLEC_API maple_entry_point host_entry(const char *name)
 {
-  return (maple_entry_point)(void *)GetProcAddress((HMODULE)host.library, name);
+  /* GetProcAddress of no module would search the program's own exports. */
+  return host.library ? (maple_entry_point)(void *)GetProcAddress((HMODULE)host.library, name)
+                      : nullptr;
 }
 
 #else

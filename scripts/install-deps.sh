@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the native build and its tests need, from Debian's
-# packages.  Run as root on Debian 12; running it again changes nothing.
+# Installs what both legs of scripts/test.sh need, from Debian's packages:
+# the native build's here, the Windows build's in install-windows-deps.sh.
+# Run as root on Debian 12; running it again changes nothing.
 set -euo pipefail
 
 packages=(
@@ -9,13 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
 )
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
-if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$(dirname "$0")/apt-install-missing.sh" "${packages[@]}"
+
+# The Windows leg of scripts/test.sh.
+"$(dirname "$0")/install-windows-deps.sh"

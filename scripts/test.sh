@@ -4,3 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+# The Windows leg: korvath.dll and the same suites, run under Wine.
+scripts/build-windows.sh
+ctest --test-dir build-windows --output-on-failure --parallel "$(nproc)"

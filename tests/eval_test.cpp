@@ -1,7 +1,9 @@
 // eval_Pari: GP text in, PARI's rendering or a Maple error out, and the
 // instance opened and closed around it.
+#if defined(__linux__)
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -154,6 +156,11 @@ INSTANTIATE_TEST_SUITE_P(Raise, Evaluation, ::testing::Bool(), raise_mode_name);
 
 class RawPrint : public HostedLibrary {};
 
+// The raw format shows every digit of the working precision, which PARI
+// rounds up to whole words: 128 bits in a 64-bit build, 96 in a 32-bit one.
+const char *const RAW_PI = sizeof(void *) == 8 ? "3.14159265358979323846264338327950288420E0"
+                                           : "3.1415926535897932384626433833E0";
+
 TEST_F(RawPrint, GoesToStandardOutputInOrder)
 {
   StdoutCapture capture;
@@ -164,8 +171,8 @@ TEST_F(RawPrint, GoesToStandardOutputInOrder)
   set_bound(10000);
   eval("strjoin(vector(10000, i, \"c\"))");
   eval("1/0");
-  EXPECT_EQ(capture.text(), "2\"abc\"[1,2;3,4]3.14159265358979323846264338327950288420E0\"" +
-                                std::string(10000, 'c') + "\"");
+  EXPECT_EQ(capture.text(),
+            "2\"abc\"[1,2;3,4]" + std::string(RAW_PI) + "\"" + std::string(10000, 'c') + "\"");
 }
 
 class LongSession : public HostedLibrary {};
@@ -234,6 +241,9 @@ TEST_F(LargestBound, EvaluatesAsAtTheDefault)
   EXPECT_EQ(eval_value("#Str(2^20000)"), "6021");
 }
 
+// The address-space limit of a child process is Linux's; windows_test.cpp
+// has the Windows counterpart.
+#if defined(__linux__)
 class AllocationFailure : public HostedLibrary {
  protected:
   static size_t address_space_in_use()
@@ -271,6 +281,7 @@ TEST_F(AllocationFailure, RaisesAClearErrorAndKeepsTheInstance)
   if (getenv("KORVATH_UNDER_VALGRIND")) GTEST_SKIP() << "valgrind manages the address space";
   EXPECT_EXIT(fail_to_copy_a_large_text(), ::testing::ExitedWithCode(0), "");
 }
+#endif
 #endif
 
 }  // namespace

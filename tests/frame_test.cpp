@@ -8,6 +8,9 @@
 
 #include "host_fixture.h"
 
+// The ELF side of the library's frame; windows_test.cpp has the PE side.
+#if !defined(_WIN32)
+
 namespace {
 
 std::string command_output(const std::string &command)
@@ -32,13 +35,6 @@ std::set<std::string> words_of(const std::string &text)
     start = end + 1;
   }
   return words;
-}
-
-bool has_default_handling(int signal_number)
-{
-  struct sigaction current;
-  sigaction(signal_number, nullptr, &current);
-  return current.sa_handler == SIG_DFL;
 }
 
 }  // namespace
@@ -73,6 +69,8 @@ TEST(Exports, ImportsOnlyTheTwelveHostFunctions)
                                    "ToMapleInteger", "ToMapleInteger64"}));
 }
 
+#endif
+
 class Frame : public HostedLibrary {};
 
 TEST_F(Frame, StartsClosedWithTheDefaultBound)
@@ -97,5 +95,6 @@ TEST_F(Frame, ReloadStartsAfreshAndUnloadClosesTheInstance)
   ASSERT_EQ(0, host_load(KORVATH_LIBRARY));
   EXPECT_EQ(call("stop_Pari").transcript, printed({}));
   EXPECT_EQ(eval_value(std::string(99999, ' ')), "0");
+  EXPECT_TRUE(eval(std::string(100000, ' ')).raised);
   EXPECT_EQ(eval_value("x"), "x");
 }

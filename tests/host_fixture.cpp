@@ -1,11 +1,15 @@
 #include "host_fixture.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 const char ERROR_HEADER[] = " [PARI error message]:\n  ";
 const char CLOSED_AFTER_FAILURE[] = "error processing: PARI 2.3.0 closed!";
+const char STARTED[] = "PARI 2.3.0 initialized.";
+const char STOPPED[] = "PARI 2.3.0 closed.";
+const char RESTARTED[] = "PARI 2.3.0 restarted and initialized.";
 
 std::string Outcome::error() const
 {
@@ -36,7 +40,7 @@ void HostedLibrary::SetUp()
 void HostedLibrary::TearDown()
 {
   for (size_t i = 0; i < host_fault_count(); i++) ADD_FAILURE() << "host fault: " << host_fault(i);
-  EXPECT_EQ(1, host_unload()) << "korvath.so stayed in the process after dlclose";
+  EXPECT_EQ(1, host_unload()) << "the library stayed in the process after its unload";
   host_reset();
 }
 
@@ -78,8 +82,30 @@ Outcome HostedLibrary::set_bound(int64_t bound)
 bool HostedLibrary::instance_was_open()
 {
   Outcome stopped = call("stop_Pari");
-  return stopped.transcript == printed({"PARI 2.3.0 closed."});
+  return stopped.transcript == printed({STOPPED});
 }
+
+#if defined(_WIN32)
+
+// The C runtime has no call that only looks: signal() replaces the
+// handler and hands back the one before, which goes straight back.
+bool has_default_handling(int signal_number)
+{
+  void (*current)(int) = signal(signal_number, SIG_DFL);
+  signal(signal_number, current);
+  return current == SIG_DFL;
+}
+
+#else
+
+bool has_default_handling(int signal_number)
+{
+  struct sigaction current;
+  sigaction(signal_number, nullptr, &current);
+  return current.sa_handler == SIG_DFL;
+}
+
+#endif
 
 StdoutCapture::StdoutCapture()
 {

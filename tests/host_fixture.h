@@ -23,6 +23,9 @@ std::vector<std::string> printed(std::initializer_list<const char *> lines);
 
 extern const char ERROR_HEADER[];
 extern const char CLOSED_AFTER_FAILURE[];
+extern const char STARTED[];
+extern const char STOPPED[];
+extern const char RESTARTED[];
 
 class HostedLibrary : public ::testing::Test {
  protected:
@@ -47,6 +50,10 @@ class EveryRaiseMode : public HostedLibrary, public ::testing::WithParamInterfac
 };
 
 std::string raise_mode_name(const ::testing::TestParamInfo<bool> &info);
+
+// Whether the process leaves the signal to its default action: PARI's
+// handlers are there exactly while an instance is open.
+bool has_default_handling(int signal_number);
 
 // Captures what the process writes on file descriptor 1.
 class StdoutCapture {

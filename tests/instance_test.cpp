@@ -9,10 +9,6 @@
 
 namespace {
 
-const char STARTED[] = "PARI 2.3.0 initialized.";
-const char STOPPED[] = "PARI 2.3.0 closed.";
-const char RESTARTED[] = "PARI 2.3.0 restarted and initialized.";
-
 struct Step {
   std::string call;  // an entry point, or "eval:" and a GP text
   std::vector<std::string> transcript;
@@ -100,17 +96,11 @@ TEST_F(Instance, OpenRegistersPariSignalHandlersAndCloseRestoresDefaults)
 {
   const int signals[] = {SIGINT, SIGSEGV, SIGFPE};
   call("start_Pari");
-  for (int signal_number : signals) {
-    struct sigaction current;
-    sigaction(signal_number, nullptr, &current);
-    EXPECT_NE(current.sa_handler, SIG_DFL) << signal_number;
-  }
+  for (int signal_number : signals)
+    EXPECT_FALSE(has_default_handling(signal_number)) << signal_number;
   call("stop_Pari");
-  for (int signal_number : signals) {
-    struct sigaction current;
-    sigaction(signal_number, nullptr, &current);
-    EXPECT_EQ(current.sa_handler, SIG_DFL) << signal_number;
-  }
+  for (int signal_number : signals)
+    EXPECT_TRUE(has_default_handling(signal_number)) << signal_number;
 }
 
 // The output format belongs to the process, the working precision to the

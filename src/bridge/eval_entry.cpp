@@ -25,17 +25,16 @@ static int32_t maple_length(MapleKernel kernel, MapleObject text)
   return MapleToInteger32(kernel, EvalMapleProc(kernel, length_procedure, 1, text));
 }
 
-/* A GP text ends at its first NUL, so the copy stops there. */
+/* A GP text ends at its first NUL: PARI reads no further, so what
+   follows an embedded NUL is copied with the rest and never read, and the
+   copy takes one pass over the characters instead of a search and a copy. */
 static char *copy_gp_text(MapleKernel kernel, MapleObject text, int32_t length)
 {
   size_t capacity = length > 0 ? (size_t)length : 0;
   char *gp_text = (char *)malloc(capacity + 1);
   if (!gp_text) return NULL;
-  const char *chars = MapleToString(kernel, text);
-  const char *nul = (const char *)memchr(chars, '\0', capacity);
-  size_t copied = nul ? (size_t)(nul - chars) : capacity;
-  memcpy(gp_text, chars, copied);
-  gp_text[copied] = '\0';
+  memcpy(gp_text, MapleToString(kernel, text), capacity);
+  gp_text[capacity] = '\0';
   return gp_text;
 }
 
