@@ -1,9 +1,15 @@
 // korvath_bench: what one eval_Pari call costs next to what PARI itself
 // spends on the same GP text, and what a long session keeps resident.
 //
-// PARI's raw print of each value goes to standard output, which the run
-// points at /dev/null: the figures are the cost of making the print, not
-// of a terminal showing it.  The report goes to the original output.
+// Each case has three sides: the bridge, called through the stand-in host
+// as Maple calls it; PARI alone, evaluating and rendering the text as the
+// bridge renders it; and PARI alone with the raw print that eval_Pari also
+// has PARI make, which tells PARI's share of the bridge's time from the
+// bridge's own.
+//
+// The raw print goes to standard output, which the run points at
+// /dev/null: the figures are the cost of making the print, not of a
+// terminal showing it.  The report goes to the original output.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,6 +44,8 @@ std::string long_vector_sum()
   return padded(sum + tail, LONG_INPUT_LENGTH);
 }
 
+const char ONE_PLUS_ONE[] = "1+1";
+
 struct Case {
   const char *name;
   std::string gp_text;
@@ -46,7 +54,7 @@ struct Case {
 
 // Each text evaluates in the open instance without an error.
 const Case CASES[] = {
-    {"one_plus_one", "1+1", 1.10},
+    {"one_plus_one", ONE_PLUS_ONE, 1.10},
     {"factor", "factor(2^64+1)", 0},
     {"result_6021_chars", "2^20000", 1.02},
     {"result_99000_chars", "strjoin(vector(9900, i, \"abcdefghij\"))", 1.02},
@@ -58,7 +66,6 @@ const char FAILING_NAME[] = "failing_1_over_0";
 const char FAILING_TEXT[] = "1/0";
 
 const char BOUND_NAME[] = "one_plus_one_bounds";
-const char BOUND_TEXT[] = "1+1";
 const int32_t STRING_BOUND_LARGEST = INT32_MAX;
 const double LARGEST_BOUND_AT_MOST = 1.05;
 
@@ -143,7 +150,7 @@ void failing_case(benchmark::State &state)
 void bound_case(benchmark::State &state)
 {
   bridge_open();
-  BridgeCalls calls({BOUND_TEXT});
+  BridgeCalls calls({ONE_PLUS_ONE});
   auto call = [&calls] { benchmark::DoNotOptimize(calls.call()); };
   measure_in_alternation(
       state, {{LARGEST_BOUND, call, [] { bridge_set_bound(STRING_BOUND_LARGEST); }},
@@ -190,7 +197,7 @@ void register_all(std::vector<RatioCheck> *ratios, std::vector<GrowthCheck> *gro
   ratios->push_back({&FAILING, FAILING_NAME, FAILING_NAME, BRIDGE, DIRECT, 0});
 
   benchmark::RegisterBenchmark(BOUND_NAME, bound_case);
-  ratios->push_back({&BOUNDS, BOUND_TEXT, BOUND_NAME, LARGEST_BOUND, BOUND_AT_LOAD,
+  ratios->push_back({&BOUNDS, ONE_PLUS_ONE, BOUND_NAME, LARGEST_BOUND, BOUND_AT_LOAD,
                      LARGEST_BOUND_AT_MOST});
 
   benchmark::RegisterBenchmark(SESSION_NAME, session_memory)->Iterations(1);

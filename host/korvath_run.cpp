@@ -11,8 +11,6 @@
  *
  * The exit status is 1 when the last call raised an error.
  */
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,23 +45,11 @@ Call call_for(const std::string &line)
    shows of the call. */
 std::string call_collecting_raw_print(const Call &call, MapleObject *result)
 {
-  fflush(stdout);
-  int terminal = dup(1);
-  FILE *collected = tmpfile();
-  if (terminal < 0 || !collected) {
-    *result = host_call(call.entry, call.arguments);
-    return "";
-  }
-  dup2(fileno(collected), 1);
+  bool collecting = host_collect_stdout() == 0;
   *result = host_call(call.entry, call.arguments);
-  fflush(stdout);
-  dup2(terminal, 1);
-  close(terminal);
-  std::string raw;
-  rewind(collected);
-  for (int c; (c = fgetc(collected)) != EOF;) raw.push_back((char)c);
-  fclose(collected);
-  return raw;
+  size_t length = 0;
+  const char *raw = collecting ? host_collected_stdout(&length) : "";
+  return std::string(raw, length);
 }
 
 /* Returns whether the call raised an error. */

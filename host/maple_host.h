@@ -82,6 +82,12 @@ MAPLEC_API const char *host_error(size_t index);
 /* Prints and errors in the order they came: "print: TEXT", "error: TEXT". */
 MAPLEC_API size_t host_transcript_count(void);
 MAPLEC_API const char *host_transcript(size_t index);
+/* Collects what the process writes on file descriptor 1, where PARI's
+   raw print goes, from host_collect_stdout() (0 on success) until
+   host_collected_stdout(), which gives it back, valid until the next
+   collection. */
+MAPLEC_API int host_collect_stdout(void);
+MAPLEC_API const char *host_collected_stdout(size_t *length);
 /* Misuse of the host interface: a per-cent sign or a line end at the end
    of a printed or raised text, a foreign kernel handle, a value the host
    never made, a statement it cannot evaluate. */

@@ -22,9 +22,11 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include <io.h>
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 #define MAPLEC_BUILDING
@@ -91,6 +93,7 @@ HostValue *new_value(host_value_kind kind)
 void free_value(HostValue *value)
 {
   *value = HostValue();
+  std::string().swap(value->text); /* a move from a short string keeps the old buffer */
   value->magic = SPARE_MAGIC;
   host.spare.push_back(value);
 }
@@ -435,5 +438,67 @@ MAPLEC_API size_t host_transcript_count(void) { return host.transcript.size(); }
 MAPLEC_API const char *host_transcript(size_t index) { return host.transcript.at(index).c_str(); }
 MAPLEC_API size_t host_fault_count(void) { return host.faults.size(); }
 MAPLEC_API const char *host_fault(size_t index) { return host.faults.at(index).c_str(); }
+
+
+/* ---------------- collecting standard output ---------------- */
+
+namespace {
+
+struct StdoutCollection {
+  int terminal_fd = -1;
+  FILE *file = nullptr;
+  std::string text;
+};
+
+StdoutCollection collection;
+
+/* A file of its own for each process: Windows' tmpfile() names its files
+   in one folder from one counter, so processes running side by side
+   collide. */
+FILE *private_temporary_file()
+{
+#if defined(_WIN32)
+  char folder[MAX_PATH], path[MAX_PATH];
+  if (!GetTempPathA(sizeof folder, folder) || !GetTempFileNameA(folder, "kvr", 0, path))
+    return nullptr;
+  return fopen(path, "w+bD"); /* D: removed when closed */
+#else
+  return tmpfile();
+#endif
+}
+
+}  // namespace
+
+MAPLEC_API int host_collect_stdout(void)
+{
+  fflush(stdout);
+  collection.file = private_temporary_file();
+  collection.terminal_fd = collection.file ? dup(1) : -1;
+  if (collection.terminal_fd < 0) {
+    if (collection.file) fclose(collection.file);
+    collection.file = nullptr;
+    return -1;
+  }
+  dup2(fileno(collection.file), 1);
+  return 0;
+}
+
+MAPLEC_API const char *host_collected_stdout(size_t *length)
+{
+  collection.text.clear();
+  if (collection.file) {
+    fflush(stdout);
+    dup2(collection.terminal_fd, 1);
+    close(collection.terminal_fd);
+    rewind(collection.file);
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, collection.file)) > 0;)
+      collection.text.append(buffer, n);
+    fclose(collection.file);
+    collection.file = nullptr;
+  }
+  if (length) *length = collection.text.size();
+  return collection.text.c_str();
+}
 
 }  // extern "C"

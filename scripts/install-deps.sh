@@ -8,6 +8,9 @@ packages=(
   build-essential cmake ninja-build pkg-config binutils
   libpari-dev pari-gp
   libgtest-dev googletest libbenchmark-dev
+  # The reliability legs: valgrind, and clang's libFuzzer and sanitizer
+  # runtimes, whose reports llvm-symbolizer names.
+  valgrind clang libclang-rt-14-dev llvm
 )
 
 "$(dirname "$0")/apt-install-missing.sh" "${packages[@]}"

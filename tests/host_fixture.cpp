@@ -1,7 +1,6 @@
 #include "host_fixture.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -107,27 +106,17 @@ bool has_default_handling(int signal_number)
 
 #endif
 
-StdoutCapture::StdoutCapture()
-{
-  fflush(stdout);
-  saved_fd_ = dup(1);
-  file_ = tmpfile();
-  dup2(fileno(file_), 1);
-}
+StdoutCapture::StdoutCapture() : collecting_(host_collect_stdout() == 0) {}
 
-StdoutCapture::~StdoutCapture()
-{
-  fflush(stdout);
-  dup2(saved_fd_, 1);
-  close(saved_fd_);
-  fclose(file_);
-}
+StdoutCapture::~StdoutCapture() { text(); }
 
 std::string StdoutCapture::text()
 {
-  fflush(stdout);
-  std::string captured;
-  rewind(file_);
-  for (int c; (c = fgetc(file_)) != EOF;) captured.push_back((char)c);
-  return captured;
+  if (collecting_) {
+    size_t length = 0;
+    const char *collected = host_collected_stdout(&length);
+    text_.assign(collected, length);
+    collecting_ = false;
+  }
+  return text_;
 }

@@ -60,9 +60,9 @@ class StdoutCapture {
  public:
   StdoutCapture();
   ~StdoutCapture();
-  std::string text();  // everything written so far
+  std::string text();  // stops capturing; what was written meanwhile
 
  private:
-  int saved_fd_;
-  FILE *file_;
+  std::string text_;
+  bool collecting_;
 };
