@@ -57,8 +57,8 @@ bool direct_rendering(const char *gp_text, std::string *rendered);
 void direct_evaluation(const char *gp_text);
 // The same, with the raw print that eval_Pari has PARI make of the value.
 void direct_evaluation_printing(const char *gp_text);
-// Opens PARI as the bridge opens it, evaluates a text that raises, and
-// closes PARI; with no instance open.
+// Opens PARI with the bridge's stack and primes, evaluates a text that
+// raises under a trap, and closes PARI; with no instance open.
 void direct_failing_cycle(const char *gp_text);
 
 // ---- sides measured in alternation (alternation.cpp) ----

@@ -11,6 +11,7 @@
 // /dev/null: the figures are the cost of making the print, not of a
 // terminal showing it.  The report goes to the original output.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <ext/stdio_filebuf.h>
@@ -205,6 +206,22 @@ void register_all(std::vector<RatioCheck> *ratios, std::vector<GrowthCheck> *gro
                       session_counter(SESSION_LATE), SESSION_GROWTH_AT_MOST_KIB});
 }
 
+// The stand-in host frees its values' storage at each reset, and glibc
+// gives a free top of its heap back to the system, for the next values to
+// fault in afresh; Maple keeps its heap across collections.  So the run
+// keeps freed memory in the process: no trimming, and blocks of up to
+// MALLOC_FROM_HEAP_BELOW from the heap, where glibc's own threshold would
+// have risen to after the first such block had a set trim threshold not
+// fixed it.
+const int MALLOC_TRIM_ABOVE = 1 << 30;
+const int MALLOC_FROM_HEAP_BELOW = 32 << 20;
+
+void keep_freed_memory()
+{
+  mallopt(M_TRIM_THRESHOLD, MALLOC_TRIM_ABOVE);
+  mallopt(M_MMAP_THRESHOLD, MALLOC_FROM_HEAP_BELOW);
+}
+
 // Standard output to /dev/null; returns a descriptor of where it went.
 int divert_standard_output()
 {
@@ -220,6 +237,7 @@ int divert_standard_output()
 
 int main(int argc, char **argv)
 {
+  keep_freed_memory();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (!bridge_load()) {

@@ -27,16 +27,19 @@ for ((shard = 0; shard < shards; shard++)); do
   pids+=($!)
 done
 
-failed=0
+failed_shards=0
 for ((shard = 0; shard < shards; shard++)); do
   if ! wait "${pids[shard]}"; then
-    failed=1
+    failed_shards=$((failed_shards + 1))
     echo "valgrind shard $shard of $shards failed:"
-    tail -n 40 "$logs/shard-$shard.out"
+    tail -c 4000 "$logs/shard-$shard.out"; echo
     cat "$logs/shard-$shard.log"
   fi
 done
 # gtest's summary of each shard: "[  PASSED  ] 8 tests.", "2 FAILED TESTS".
 sum_of() { { grep -oh "$1" "$logs"/shard-*.out || true; } | awk "{ s += \$$2 } END { print s + 0 }"; }
 echo "valgrind: $(sum_of 'PASSED  \] [0-9]\+' NF) passed, $(sum_of '[0-9]\+ FAILED TEST' 1) failed"
-exit "$failed"
+if ((failed_shards)); then
+  echo "valgrind: memory errors or losses in $failed_shards of $shards shards"
+  exit 1
+fi

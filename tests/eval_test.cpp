@@ -84,6 +84,11 @@ const EvalCase EVAL_CASES[] = {
     {"ImpossibleInverse", "Mod(2,4)^-1", true, pari_error("impossible inverse"), CLOSES},
     {"UserError", "error(\"x\")", true, pari_error(""), CLOSES},
     {"SyntaxError", "1+", true, pari_error("syntax error"), CLOSES},
+    // PARI 2.15 would write past the number these make (trapped_eval.cpp).
+    {"HexadecimalWithoutDigits", "a; 0X", true, pari_error("syntax error"), CLOSES},
+    {"BinaryWithoutDigits", "a;[0b]", true, pari_error("syntax error"), CLOSES},
+    {"HexadecimalAndBinary", "a; 0x1F + 0b11", false, "34", STAYS_OPEN},
+    {"RadixPrefixInAString", "a; \"0x\"", false, "0x", STAYS_OPEN},
     {"TooManyArguments", "sin(1,2,3)", true, pari_error("syntax error"), CLOSES},
     {"WrongType", "sin(\"a\")", true, pari_error("incorrect type"), CLOSES},
     {"InconsistentOperation", "[1,2]+[1,2,3]", true, pari_error("inconsistent operation"),

@@ -1,14 +1,16 @@
 // GP texts that would end or hang the host process if the library let
-// PARI behave as it does outside gp: GP's alarm, and input() with nothing
-// left to read.  (allocatemem and default(parisize) are in eval_test.cpp.)
+// PARI behave as it does outside gp: GP's alarm, input() with nothing left
+// to read, and an object nested deeper than the C stack goes.
+// (allocatemem, default(parisize) and "0x" are in eval_test.cpp.)
 #if !defined(_WIN32)
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/time.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "host_fixture.h"
@@ -21,13 +23,11 @@ volatile sig_atomic_t host_rings = 0;
 
 void count_host_ring(int) { host_rings = host_rings + 1; }
 
-long long microseconds(const struct timeval &t) { return t.tv_sec * 1000000LL + t.tv_usec; }
-
 long long timer_left_us()
 {
   struct itimerval timer;
   getitimer(ITIMER_REAL, &timer);
-  return microseconds(timer.it_value);
+  return timer.it_value.tv_sec * 1000000LL + timer.it_value.tv_usec;
 }
 
 void arm_host_timer(long long us)
@@ -166,6 +166,29 @@ TEST_P(GpInput, AtTheEndOfStandardInputIsAnError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Raise, GpInput, ::testing::Bool(), raise_mode_name);
+
+// PARI's evaluator measures the C stack, its recursive routines do not:
+// copying or printing an object nested deep enough overflows it.  A child
+// with a stack of 1 MiB gets there in a moment.
+class DeepObject : public HostedLibrary {
+ protected:
+  void overflow_the_stack()
+  {
+    struct rlimit small_stack = {1u << 20, RLIM_INFINITY};
+    setrlimit(RLIMIT_STACK, &small_stack);
+    call("restart_Pari");  // the evaluator's own limit follows the new stack
+    bool ok = eval_value("v = fold((a, b) -> [a], vector(30000)); #Str(v)") ==
+              "error: " + std::string(ERROR_HEADER);
+    ok = ok && eval_value("1+1") == "2";
+    _exit(ok ? 0 : 1);
+  }
+};
+
+TEST_F(DeepObject, OverflowingTheCStackIsAnError)
+{
+  if (getenv("KORVATH_UNDER_VALGRIND")) GTEST_SKIP() << "valgrind keeps the client's stack itself";
+  EXPECT_EXIT(overflow_the_stack(), ::testing::ExitedWithCode(0), "");
+}
 
 }  // namespace
 

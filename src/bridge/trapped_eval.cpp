@@ -7,6 +7,7 @@
  * code assigns to variables live in PARI's heap, not on its stack, so a
  * long session neither fills the stack nor loses its variables.
  */
+#include <cctype>
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
@@ -128,6 +129,95 @@ static void take_alarm_back(const struct host_alarm *host)
 
 #endif
 
+#if defined(SA_ONSTACK)
+
+/*
+ * PARI's evaluator measures the C stack, but its recursive routines
+ * (copying, comparing, printing an object) do not: GP code that builds an
+ * object nested some 10^5 deep overflows the C stack in one of them, and
+ * the SIGSEGV then finds no stack left to run PARI's handler on, so the
+ * process ends.  During an evaluation PARI's handler runs on a stack of
+ * its own, and the overflow is PARI's error, caught like any other.
+ */
+static char overflow_stack[64 * 1024];
+
+struct stack_before {
+  stack_t alternate;      /* the host's, if any */
+  struct sigaction segv; /* PARI's, registered by pari_init */
+};
+
+static void lend_overflow_stack(struct stack_before *before)
+{
+  stack_t own = {};
+  own.ss_sp = overflow_stack;
+  own.ss_size = sizeof overflow_stack;
+  sigaltstack(&own, &before->alternate);
+  struct sigaction on_own_stack;
+  memset(&on_own_stack, 0, sizeof on_own_stack);
+  on_own_stack.sa_handler = pari_sighandler;
+  sigemptyset(&on_own_stack.sa_mask);
+  on_own_stack.sa_flags = SA_NODEFER | SA_ONSTACK;
+  sigaction(SIGSEGV, &on_own_stack, &before->segv);
+}
+
+static void take_overflow_stack_back(const struct stack_before *before)
+{
+  sigaction(SIGSEGV, &before->segv, NULL);
+  sigaltstack(&before->alternate, NULL);
+}
+
+#else
+
+/* Windows reports a stack overflow as an exception, not as a signal. */
+struct stack_before {
+  int unused;
+};
+
+static void lend_overflow_stack(struct stack_before *before) { (void)before; }
+static void take_overflow_stack_back(const struct stack_before *before) { (void)before; }
+
+#endif
+
+/*
+ * PARI 2.15 reads a binary or hexadecimal literal without digits ("0x",
+ * "0b") into an integer one word too short, and writes that word over
+ * the last object on PARI's stack; what follows reaches PARI's heap and
+ * ends the process at the next close.  Such a text is a syntax error
+ * here, before PARI reads it.  Texts that GP code builds and hands to
+ * eval() at run time are beyond this check.
+ */
+static int starts_a_token(const char *filtered, const char *at)
+{
+  if (at == filtered) return 1;
+  unsigned char before = (unsigned char)at[-1];
+  return !(isalnum(before) || before == '_' || before == '.');
+}
+
+static int has_literal_without_digits(const char *filtered)
+{
+  int in_string = 0;
+  for (const char *c = filtered; *c; c++) {
+    if (in_string) {
+      if (*c == '\\' && c[1]) c++;
+      else if (*c == '"') in_string = 0;
+    } else if (*c == '"') {
+      in_string = 1;
+    } else if (*c == '0' && starts_a_token(filtered, c)) {
+      if ((c[1] == 'x' || c[1] == 'X') && !isxdigit((unsigned char)c[2])) return 1;
+      if ((c[1] == 'b' || c[1] == 'B') && c[2] != '0' && c[2] != '1') return 1;
+    }
+  }
+  return 0;
+}
+
+/* gp_read_str filters the text the same way: blanks and comments go. */
+static GEN read_gp_text(const char *gp_text)
+{
+  if (has_literal_without_digits(gp_filter(gp_text)))
+    pari_err(e_SYNTAX, "binary or hexadecimal number without digits", gp_text, gp_text);
+  return gp_read_str(gp_text);
+}
+
 /* A GP string renders as its characters; GENtostr would quote it. */
 static char *render(GEN value)
 {
@@ -158,7 +248,7 @@ static long trapped_render(const char *gp_text, char **rendered,
   }
   pari_TRY
   {
-    GEN value = gp_text ? gp_read_str(gp_text) : gnil;
+    GEN value = gp_text ? read_gp_text(gp_text) : gnil;
     brute(value, 'e', -1);
     text = render(value);
   }
@@ -187,8 +277,10 @@ long eval_into_buffer(const char *gp_text, char **rendered, char error_text[ERRO
   void (*pari_recover)(long) = cb_pari_err_recover;
   void (*pari_quit)(long) = cb_pari_quit;
   struct host_alarm host;
+  struct stack_before stack;
   const char *volatile source = gp_text;
   lend_alarm_to_gp(&host);
+  lend_overflow_stack(&stack);
   if (setjmp(landing)) source = NULL;
   stack_replaced_landing = &landing;
   cb_pari_err_recover = recover_into_evaluation;
@@ -202,6 +294,7 @@ long eval_into_buffer(const char *gp_text, char **rendered, char error_text[ERRO
   cb_pari_quit = pari_quit;
   cb_pari_err_recover = pari_recover;
   stack_replaced_landing = NULL;
+  take_overflow_stack_back(&stack);
   take_alarm_back(&host);
   return result;
 }

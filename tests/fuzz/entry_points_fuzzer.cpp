@@ -14,6 +14,8 @@
  * leaves them so: a finding replays from its input alone.
  */
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -45,15 +47,18 @@ enum Op : uint8_t {
 };
 
 /*
- * Names that no text of the fuzzer's may contain.  None of them can harm
- * the library; they are kept out for the machine that runs the fuzzer:
- * GP's access to files, commands and loadable code; the sizes of the
- * stack and of the prime table, which a text may set beyond the
- * machine's memory; and GP's alarm, which the harness keeps for itself.
+ * Names that no text of the fuzzer's may contain.  Most are kept out for
+ * the machine that runs the fuzzer: GP's access to files, commands and
+ * loadable code; the sizes of the stack and of the prime table, which a
+ * text may set beyond the machine's memory; and GP's alarm, which the
+ * harness keeps for itself.  eval() would reach PARI's reading of texts
+ * built at run time, where its number without digits ("0x") overwrites
+ * PARI's memory beyond the library's check (trapped_eval.cpp).
  */
-const char *const NAMES_KEPT_OUT[] = {"system", "extern",      "install",  "read",
-                                      "write",  "file",        "plot",     "allocatemem",
-                                      "parisize", "primelimit", "threadsize", "alarm"};
+const char *const NAMES_KEPT_OUT[] = {"system",   "extern",     "install",    "read",
+                                      "write",    "file",       "plot",       "allocatemem",
+                                      "parisize", "primelimit", "threadsize", "alarm",
+                                      "eval"};
 
 /* Texts longer than this run under GP's alarm, which ends them after a
    second: nothing that runs for long fits in six characters. */
@@ -92,6 +97,30 @@ std::set<std::string> library_generic_texts()
   long division_by_zero[4] = {(long)(evaltyp(t_ERROR) | _evallg(4)), e_INV, 0, (long)zero};
   texts.insert(generic_error_text(division_by_zero));
   return texts;
+}
+
+/* libFuzzer is a host with a SIGALRM handler and a periodic timer of its
+   own (its -timeout): after every call both are to be as they were. */
+struct HostAlarm {
+  void (*handler)(int);
+  struct timeval interval;
+};
+
+HostAlarm host_alarm_now()
+{
+  struct sigaction action;
+  sigaction(SIGALRM, nullptr, &action);
+  struct itimerval timer;
+  getitimer(ITIMER_REAL, &timer);
+  return {action.sa_handler, timer.it_interval};
+}
+
+void expect_host_alarm_kept(const HostAlarm &before)
+{
+  HostAlarm now = host_alarm_now();
+  if (now.handler != before.handler || now.interval.tv_sec != before.interval.tv_sec ||
+      now.interval.tv_usec != before.interval.tv_usec)
+    fail("the host's SIGALRM handler or timer changed");
 }
 
 /* ---- reading a record ---- */
@@ -352,12 +381,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   host_reset();
   host_set_raise_returns(1);
+  const HostAlarm host_alarm = host_alarm_now();
   const uint8_t *end = data + size;
   const uint8_t *record = data;
   for (size_t records = 0; records < RECORDS_PER_INPUT && record <= end; records++) {
     const uint8_t *next = static_cast<const uint8_t *>(memchr(record, RECORD_SEPARATOR, end - record));
     if (!next) next = end;
     run_record(record, next - record);
+    expect_host_alarm_kept(host_alarm);
     record = next + 1;
   }
 
