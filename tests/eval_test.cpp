@@ -176,8 +176,12 @@ TEST_F(RawPrint, GoesToStandardOutputInOrder)
   set_bound(10000);
   eval("strjoin(vector(10000, i, \"c\"))");
   eval("1/0");
-  EXPECT_EQ(capture.text(),
-            "2\"abc\"[1,2;3,4]" + std::string(RAW_PI) + "\"" + std::string(10000, 'c') + "\"");
+  eval("-2^70");
+  eval("Str(\"a\", Strchr(34), \"b\", Strchr(10), \"c\", Strchr(9), Strchr(92))");
+  eval("default(output, 0); [1,2;3,4]");
+  EXPECT_EQ(capture.text(), "2\"abc\"[1,2;3,4]" + std::string(RAW_PI) + "\"" +
+                                std::string(10000, 'c') + "\"" + "-1180591620717411303424" +
+                                "\"a\\\"b\\nc\\t\\\\\"" + "[1,2;3,4]");
 }
 
 class LongSession : public HostedLibrary {};

@@ -30,6 +30,12 @@ static const long PARI_WORKING_DIGITS = 28;
 void open_step(void);
 void close_step(void);
 
+/* ---- host guards (host_guards.cpp) ---- */
+
+void guard_new_instance(void);      /* right after pari_init */
+void unguard_closed_instance(void); /* right after pari_close */
+void end_of_evaluation(void);       /* gives back what an evaluation borrowed */
+
 /* ---- trapped evaluation (trapped_eval.cpp) ---- */
 
 /* Room for the error header and the longest generic error text. */

@@ -26,16 +26,28 @@ static void choose_precision_and_format(void)
   }
 }
 
-void open_step(void)
+static void open_pari(void)
 {
   pari_init(PARI_STACK_BYTES, PARI_PRIME_LIMIT);
   choose_precision_and_format();
+  guard_new_instance();
+}
+
+static void close_pari(void)
+{
+  pari_close();
+  unguard_closed_instance();
+}
+
+void open_step(void)
+{
+  open_pari();
   pari_started = 1;
 }
 
 void close_step(void)
 {
-  pari_close();
+  close_pari();
   pari_started = 0;
 }
 
@@ -43,8 +55,7 @@ extern "C" MapleObject KORVATH_STDCALL start_Pari(MapleKernel kernel, MapleObjec
 {
   (void)arguments;
   if (pari_started != 1) {
-    pari_init(PARI_STACK_BYTES, PARI_PRIME_LIMIT);
-    choose_precision_and_format();
+    open_pari();
     MaplePrintf(kernel, TEXT_STARTED);
     pari_started = 1;
   }
@@ -55,7 +66,7 @@ extern "C" MapleObject KORVATH_STDCALL stop_Pari(MapleKernel kernel, MapleObject
 {
   (void)arguments;
   if (pari_started != 0) {
-    pari_close();
+    close_pari();
     MaplePrintf(kernel, TEXT_STOPPED);
     pari_started = 0;
   }
