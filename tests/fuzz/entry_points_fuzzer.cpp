@@ -190,11 +190,29 @@ std::vector<MapleObject> members_from(Bytes &in)
   return members;
 }
 
+/*
+ * GP's alarm, which ends every long text, stops PARI wherever it is, and
+ * in the middle of an assignment to a variable that leaves PARI's memory
+ * damaged for the close that follows, in gp as here (README).  A text
+ * that assigns in a loop meets that moment sooner or later, so no text
+ * assigns: no "=" but in a comparison, no "++" or "--".
+ */
+bool assigns(const std::string &text)
+{
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i], before = i ? text[i - 1] : '\0', after = i + 1 < text.size() ? text[i + 1] : '\0';
+    bool shift = (before == '<' || before == '>') && i >= 2 && text[i - 2] == before;
+    if (c == '=' && after != '=' && (!strchr("=!<>", before) || before == '\0' || shift)) return true;
+    if ((c == '+' || c == '-') && after == c) return true;
+  }
+  return false;
+}
+
 bool keeps_out(const std::string &text)
 {
   for (const char *name : NAMES_KEPT_OUT)
     if (text.find(name) != std::string::npos) return true;
-  return false;
+  return assigns(text);
 }
 
 std::string capped(const std::string &gp_text)
