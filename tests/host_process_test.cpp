@@ -190,6 +190,24 @@ TEST_F(DeepObject, OverflowingTheCStackIsAnError)
   EXPECT_EXIT(overflow_the_stack(), ::testing::ExitedWithCode(0), "");
 }
 
+class Interrupt : public HostedLibrary {
+ protected:
+  void interrupt_between_calls()
+  {
+    bool ok = eval_value("kept = 3") == "3";
+    raise(SIGINT);
+    ok = ok && eval_value("kept") == "3";
+    _exit(ok ? 0 : 1);
+  }
+};
+
+// PARI's handler has SIGINT while an instance is open; between two calls
+// no evaluation is there to stop, and the host's session goes on.
+TEST_F(Interrupt, BetweenCallsLeavesTheSessionAlone)
+{
+  EXPECT_EXIT(interrupt_between_calls(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 
 #endif

@@ -166,6 +166,17 @@ static void give_stack_back(void) {}
 
 #endif
 
+/* ---------------- interrupts ---------------- */
+
+/* PARI's interrupt handler raises its error at once, and between
+   evaluations no trap waits for it: PARI would end the host's process
+   for a Ctrl-C between two calls.  There the interrupt is dropped; within
+   an evaluation it stops the evaluation, as before. */
+static void interrupt_within_evaluation(void)
+{
+  if (iferr_env) pari_err(e_MISC, "user interrupt");
+}
+
 /* ---------------- for the life of an instance ---------------- */
 
 void guard_new_instance(void)
@@ -176,6 +187,7 @@ void guard_new_instance(void)
     alarm_entry->value = (void *)alarm_within_evaluation;
   }
   run_segv_handler_on_own_stack();
+  cb_pari_sigint = interrupt_within_evaluation;
 }
 
 /* PARI's function table outlives the instance, and maybe this library:
